@@ -1,5 +1,6 @@
 // Starting and stopping: nothing is lost, nothing comes twice, nothing hangs, whatever is under way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "answers.h"
+#include "files.h"
 #include "host/host.h"
 #include "loopback_server.h"
 #include "running_host.h"
 #include "stock_host.h"
+#include "system_calls.h"
 
 namespace {
 
@@ -272,6 +275,21 @@ TEST(Lifetime, startRefusesWhatCannotWork) {
        }},
       {"level", [](auto& settings, const auto&) { settings.log_level = "loud"; }},
       {"certificates", [](auto& settings, const auto& place) { settings.ca_file = place.Path("none.pem"); }},
+      {"directory of certificates",
+       [](auto& settings, const auto& place) { settings.ca_file = place.Path(); }},
+      {"file without certificates",
+       [](auto& settings, const auto& place) { settings.ca_file = place.Path("file"); }},
+      {"pipe of certificates",
+       [](auto& settings, const auto& place) { settings.ca_file = place.Path("pipe"); }},
+      {"proxy of words", [](auto& settings, const auto&) { settings.proxy = "not a proxy"; }},
+      {"proxy without port", [](auto& settings, const auto&) { settings.proxy = "proxy.example"; }},
+      {"proxy without host", [](auto& settings, const auto&) { settings.proxy = "http://:8080"; }},
+      {"proxy of a port that is none",
+       [](auto& settings, const auto&) { settings.proxy = "127.0.0.1:99999"; }},
+      {"proxy of colons", [](auto& settings, const auto&) { settings.proxy = "::::"; }},
+      {"proxy of another scheme", [](auto& settings, const auto&) { settings.proxy = "ftp://127.0.0.1:21"; }},
+      {"proxy with a path",
+       [](auto& settings, const auto&) { settings.proxy = "http://user:secret@127.0.0.1:1/x"; }},
       {"data directory",
        [](auto& settings, const auto& place) { settings.data_directory = place.Path("file/data"); }},
       {"log directory",
@@ -279,6 +297,7 @@ TEST(Lifetime, startRefusesWhatCannotWork) {
       {"configuration directory",
        [](auto& settings, const auto& place) { settings.config_directory = place.Path("file/config"); }},
   };
+  ASSERT_EQ(mkfifo(directory.Path("pipe").c_str(), 0600), 0);
   for (const Case& one : cases) {
     stock_host::Settings settings = SettingsIn(directory);
     one.spoil(settings, directory);
@@ -293,6 +312,50 @@ TEST(Lifetime, startRefusesWhatCannotWork) {
   EXPECT_TRUE(stock_host::Start(SettingsIn(directory), error)) << error;
   EXPECT_EQ(error, "");
   stock_host::Stop();
+}
+
+TEST(Lifetime, startTakesEveryKindOfProxy) {
+  const TemporaryDirectory directory;
+  for (const char* proxy : {"127.0.0.1:8080", "proxy.example:3128", "http://proxy.example",
+                            "https://proxy.example:1/", "socks5h://user:word@127.0.0.1:1080", "[::1]:8080"}) {
+    stock_host::Settings settings = SettingsIn(directory);
+    settings.proxy = proxy;
+    std::string error;
+    EXPECT_TRUE(stock_host::Start(settings, error)) << proxy << ": " << error;
+    stock_host::Stop();
+  }
+}
+
+// Neither a home directory nor one in the list of users: no place that others could have prepared stands in.
+TEST(Lifetime, userWithoutAHomeMustNameTheDirectories) {
+  const TemporaryDirectory directory;
+  const char* const home = std::getenv("HOME");
+  const std::string before = home == nullptr ? "" : home;
+  for (const char* variable :
+       {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "CSM_CONFIG_DIRECTORY"}) {
+    unsetenv(variable);
+  }
+  const host_test::WatchedCalls calls;
+  host_test::WatchedCalls::ForgetTheUser();
+  EXPECT_EQ(stock_host::DefaultConfigDirectory(), "");
+  EXPECT_EQ(stock_host::LoadSettings().key, "");
+  std::string error;
+  for (std::string stock_host::Settings::*place :
+       {&stock_host::Settings::data_directory, &stock_host::Settings::log_directory,
+        &stock_host::Settings::config_directory}) {
+    stock_host::Settings settings = SettingsIn(directory);
+    (settings.*place).clear();
+    EXPECT_FALSE(stock_host::Start(settings, error));
+    EXPECT_NE(error.find("has no home directory"), std::string::npos) << error;
+  }
+  int failed = 0;
+  for (const stock_host::Finding& finding : stock_host::ExamineSetup()) {
+    failed += finding.text.find("no home directory") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(failed, 3);
+  EXPECT_TRUE(stock_host::Start(SettingsIn(directory), error)) << error;
+  stock_host::Stop();
+  before.empty() ? unsetenv("HOME") : setenv("HOME", before.c_str(), 1);
 }
 
 // The process may end while everything runs: exit() must neither crash nor hang.
